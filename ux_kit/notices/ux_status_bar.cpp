@@ -403,7 +403,7 @@ void UxStatusBar::placeGroup(Group& group, QRect box, bool atEnd)
     }
 }
 
-void UxStatusBar::paintEvent(QPaintEvent*)
+void UxStatusBar::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     const auto palette = OxThemePalette::of(this);
@@ -412,7 +412,11 @@ void UxStatusBar::paintEvent(QPaintEvent*)
     auto style = UxTextStyles::small(this);
     p.setFont(style.font);
     p.setPen(palette.textMuted.toQColor());
+    // A segment's change repaints its own place: the separators elsewhere are
+    // not laid out for nothing.
     for (const QRect& r : separatorRects()) {
+        if (!event->region().intersects(r))
+            continue;
         p.drawText(r, Qt::AlignCenter, kStatusSeparator);
     }
 }

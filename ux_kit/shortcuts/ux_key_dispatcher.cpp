@@ -38,6 +38,12 @@ int UxKeyDispatcher::addActivator(QWidget* scope, UxActivator activator, std::fu
     QPointer<QWidget> owner(scope);
     return addMatcher(scope, [this, owner, activator = std::move(activator), action = std::move(action),
                               enabled = std::move(enabled)](const QKeyEvent& event) {
+        // Every key runs past each menu item's activator: one that takes the key on
+        // neither kind of platform says no before its scope's platform is looked up.
+        if (!activator.accepts(event, ox::OxTargetPlatform::macOS)
+            && !activator.accepts(event, ox::OxTargetPlatform::linuxDesktop)) {
+            return false;
+        }
         const auto platform = ox::targetPlatformOf(owner.data(), false);
         if (!activator.accepts(event, platform) || leftToText(activator, platform)) {
             return false;

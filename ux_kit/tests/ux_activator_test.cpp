@@ -207,6 +207,43 @@ TEST_F(Dispatcher, InnerScopesFirstAndScopesGoWithTheirWidgets)
     EXPECT_EQ(d.matcherCount(), before - 1);
 }
 
+// An activator answers the keys of its scope's platform, a character one and one
+// with a combination for each kind of platform alike, and no other keys.
+TEST_F(Dispatcher, AnActivatorAnswersTheKeysOfItsScopesPlatformOnly)
+{
+    auto& d = UxKeyDispatcher::instance();
+    std::vector<QString> ran;
+    ids.push_back(d.addActivator(&window, UxActivator::character(QStringLiteral("s")), [&] { ran.push_back(QStringLiteral("save")); }));
+    ids.push_back(d.addActivator(&window, UxActivator(combo(Qt::Key_F5, false, false, false, true), combo(Qt::Key_F5, false, true, false, false)),
+                                 [&] { ran.push_back(QStringLiteral("show")); }));
+    struct Case {
+        const char* name;
+        OxTargetPlatform platform;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString runs; // empty: nothing
+    };
+    const Case cases[] = {
+        {"Command+S on macOS", kMac, Qt::Key_S, Qt::MetaModifier, QStringLiteral("save")},
+        {"Control+S on macOS", kMac, Qt::Key_S, Qt::ControlModifier, {}},
+        {"Control+S on Linux", kLinux, Qt::Key_S, Qt::ControlModifier, QStringLiteral("save")},
+        {"Meta+S on Linux", kLinux, Qt::Key_S, Qt::MetaModifier, {}},
+        {"Command+F5 on macOS", kMac, Qt::Key_F5, Qt::MetaModifier, QStringLiteral("show")},
+        {"Shift+F5 on macOS", kMac, Qt::Key_F5, Qt::ShiftModifier, {}},
+        {"Shift+F5 on Linux", kLinux, Qt::Key_F5, Qt::ShiftModifier, QStringLiteral("show")},
+        {"Meta+F5 on Linux", kLinux, Qt::Key_F5, Qt::MetaModifier, {}},
+        {"Control alone", kLinux, Qt::Key_Control, Qt::ControlModifier, {}},
+    };
+    button->setFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setContextValue(&window, c.platform);
+        ran.clear();
+        QTest::keyClick(button, c.key, c.modifiers);
+        EXPECT_EQ(ran, c.runs.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.runs});
+    }
+}
+
 // Matchers of different scopes, in rows and mixed, each asked only for keys going
 // inside its own scope; one that removes itself and others as it is asked leaves
 // the rest asked.

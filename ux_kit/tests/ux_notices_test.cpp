@@ -12,6 +12,7 @@
 #include "ux_kit/notices/ux_notice_bar.h"
 #include "ux_kit/notices/ux_status_bar.h"
 
+#include <QScreen>
 #include <QTest>
 
 #include <stdexcept>
@@ -360,6 +361,52 @@ TEST_F(Notices, AStatusSegmentThatChangesRepaintsOnlyWhereItIsAndWas)
     QTest::mouseClick(bar->trailingViews()[0]->childAt(2, 2), Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(taps, 111);
     EXPECT_EQ(tappedFrom, made);
+}
+
+// What the window shows of a bar whose segments change in place (the separators
+// after a longer or shorter one move, or stay where they were) is what a bar made
+// with those segments draws whole.
+TEST_F(Notices, AStatusBarRepaintedInPlaceShowsWhatAFreshOneDraws)
+{
+    const auto leading = [](const QString& theme, const QString& save) {
+        return std::vector<UxStatusSegment>{{.label = QStringLiteral("Slide 3 of 200")},
+                                            {.label = theme},
+                                            {.label = save, .live = true}};
+    };
+    const std::vector<UxStatusSegment> trailing{{.label = QStringLiteral("95%")}, {.label = QStringLiteral("2 missing fonts")}};
+    const QRect where(0, 40, 900, 24);
+    auto* bar = place(new UxStatusBar(leading(QStringLiteral("Office Theme"), QStringLiteral("Saving…")), trailing), where);
+    // The window's backing store: the pixels its frames painted.
+    const auto shown = [&] {
+        settle();
+        return window.screen()->grabWindow(window.winId(), where.x(), where.y(), where.width(), where.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    struct Look {
+        const char* name;
+        QString theme;
+        QString save;
+    };
+    for (const Look& look : {Look{"saved", QStringLiteral("Office Theme"), QStringLiteral("Saved")},
+                             Look{"a longer theme", QStringLiteral("Office Theme of Many Words"), QStringLiteral("Saved")},
+                             Look{"a shorter theme", QStringLiteral("Ion"), QStringLiteral("Saving…")},
+                             Look{"the first again", QStringLiteral("Office Theme"), QStringLiteral("Saved")}}) {
+        SCOPED_TRACE(look.name);
+        (void)shown();
+        bar->setLeadingSegment(1, leading(look.theme, look.save)[1]);
+        bar->setLeadingSegment(2, leading(look.theme, look.save)[2]);
+        const QImage painted = shown();
+        QWidget holder;
+        setContextValue(&holder, OxThemeData{OxBrightness::light, OxThemePalette::standardLight()});
+        holder.resize(where.size());
+        UxStatusBar fresh(leading(look.theme, look.save), trailing, &holder);
+        fresh.setGeometry(QRect(QPoint(0, 0), where.size()));
+        holder.show();
+        settle();
+        ASSERT_EQ(fresh.separatorRects(), bar->separatorRects());
+        EXPECT_EQ(painted, fresh.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 TEST_F(Notices, ControlsBuiltAwayFromTheirWindowTakeItsThemeWhenShown)
