@@ -296,6 +296,8 @@ bool placeSpare(int fd, const QString& spare, const QString& path, const QByteAr
         left -= done;
     }
     startWriteback(fd, 0, bytes.size());
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
     return ::rename(native(spare).constData(), native(path).constData()) == 0;
 }
 
