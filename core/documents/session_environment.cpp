@@ -99,7 +99,9 @@ std::shared_ptr<formats::DocumentActor> SessionEnvironment::spawnWorker(const QS
     auto environment = [journal, copyJournal, pauseFile, native, id] {
         formats::SaveEnvironment env;
         env.platform = &safeWritePlatform(native);
-        env.journal = std::make_shared<formats::FileSaveJournal>(journal, id, false);
+        auto saves = std::make_shared<formats::FileSaveJournal>(journal, id, false);
+        saves->keepSpareAhead(); // the window saves again and again
+        env.journal = saves;
         env.copyJournal = std::make_shared<formats::FileSaveJournal>(copyJournal, id, true);
         env.pause = [pauseFile](const formats::SavePoint& point) { writePauseMarker(pauseFile, point); };
         return env;

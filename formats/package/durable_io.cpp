@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +14,9 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 #include <unistd.h>
 
 namespace pellavo::formats {
@@ -220,6 +224,81 @@ int writeFileUnsyncedKeepingOpen(const QString& path, const QByteArray& bytes)
         throw FileSystemError(QStringLiteral("não foi renomeado"), path, error);
     }
     return fd;
+}
+
+int makeSpareFile(const QString& folder, const QString& prefix, QString* path, int flags, mode_t mode)
+{
+    const QByteArray folderName = native(folder);
+    if (::mkdir(folderName.constData(), 0700) != 0 && errno != EEXIST)
+        return -1;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString name = folder + u'/' + prefix + u'.'
+            + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+            + QStringLiteral(".spare");
+        const int fd = openRetrying(native(name), flags | O_CREAT | O_EXCL, mode);
+        if (fd >= 0) {
+            *path = name;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+namespace {
+
+// Whether `folder` carries the extended attribute `name`, or might (it cannot tell).
+bool mayCarry(const QByteArray& folder, const char* name)
+{
+#ifdef __linux__
+    if (::getxattr(folder.constData(), name, nullptr, 0) >= 0)
+        return true;
+    return errno != ENODATA && errno != ENOTSUP;
+#else
+    (void)folder;
+    (void)name;
+    return true;
+#endif
+}
+
+} // namespace
+
+bool spareStandsInFor(const QString& spareFolder, const QString& folder)
+{
+    const QByteArray from = native(spareFolder);
+    const QByteArray to = native(folder);
+    struct stat a;
+    struct stat b;
+    if (::stat(from.constData(), &a) != 0 || ::stat(to.constData(), &b) != 0 || a.st_dev != b.st_dev
+        || (b.st_mode & S_ISGID) != 0)
+        return false;
+    return !mayCarry(to, "system.posix_acl_default") && !mayCarry(to, "security.selinux")
+        && !mayCarry(from, "security.selinux");
+}
+
+bool placeSpare(int fd, const QString& spare, const QString& path, const QByteArray& bytes)
+{
+    struct stat destination;
+    if (::stat(native(path).constData(), &destination) == 0 && S_ISREG(destination.st_mode)
+        && ::fchmod(fd, destination.st_mode & 07777) != 0)
+        return false;
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t done = ::write(fd, p, size_t(left));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += done;
+        left -= done;
+    }
+    startWriteback(fd, 0, bytes.size());
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    return ::rename(native(spare).constData(), native(path).constData()) == 0;
 }
 
 void syncOpenFile(int fd, const QString& path)

@@ -11,6 +11,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <fcntl.h>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <system_error>
@@ -80,6 +83,26 @@ void writeFileUnsynced(const QString& path, const QByteArray& bytes);
 
 // Makes an open file's content and size durable (full sync where there is
 // one). Throws FileSystemError "o descarregar falhou" (path `path`).
+// An empty file made ahead in `folder` (made itself when its parent exists),
+// named "PREFIX.XXXXXXXX.spare", read-write, with the mode a new file gets:
+// its descriptor, its path in `path`; -1 when it cannot be made. Making a
+// file costs its file system the search for a free inode, which on some
+// takes long; moving one in (placeSpare) does not.
+[[nodiscard]] int makeSpareFile(const QString& folder, const QString& prefix, QString* path, int flags = O_RDWR,
+                                mode_t mode = 0666);
+
+// Whether a file made in `spareFolder` and renamed into `folder` ends up as
+// one made in `folder` would: the same file system, and nothing the folder
+// gives what is made in it (a set-group-id bit, a default access list, a
+// security label).
+[[nodiscard]] bool spareStandsInFor(const QString& spareFolder, const QString& folder);
+
+// Writes `bytes` into the empty spare file `fd` at `spare`, starts its
+// writeback, and renames it onto `path` (with `path`'s mode, when replacing
+// a file), as writeFileUnsyncedKeepingOpen would have made it. False when
+// any step fails: the spare is then left where it is, still open.
+[[nodiscard]] bool placeSpare(int fd, const QString& spare, const QString& path, const QByteArray& bytes);
+
 void syncOpenFile(int fd, const QString& path);
 
 // Writes `bytes` over the open file's content at `offset`, within its size,

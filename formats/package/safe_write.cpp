@@ -531,7 +531,11 @@ SaveHeadStart::SaveHeadStart(const QString& path, const SafeWriteOptions& option
                     begun->set_exception(std::current_exception());
                     throw;
                 }
-                created->fd = createTemporary(temporary);
+                // Moved in from a spare where the journal has one: no inode
+                // to find while the save waits for its file.
+                created->fd = journal->takeSpareAs(temporary);
+                if (created->fd < 0)
+                    created->fd = createTemporary(temporary);
                 if (created->fd < 0)
                     created->error = errno;
                 begun->set_value();
@@ -727,8 +731,15 @@ private:
     void writeTemporary()
     {
         at({SaveStep::writeTemporary, false});
-        // Created by the head start's helper, or here.
-        const int fd = m_created ? std::exchange(m_created->fd, -1) : createTemporary(*m_temporary);
+        // Created by the head start's helper, or here (moved in from the
+        // journal's spare where it has one).
+        int fd = -1;
+        if (m_created)
+            fd = std::exchange(m_created->fd, -1);
+        else if (m_journal)
+            fd = m_journal->takeSpareAs(*m_temporary);
+        if (!m_created && fd < 0)
+            fd = createTemporary(*m_temporary);
         if (fd < 0) {
             const int error = m_created ? m_created->error : errno;
             throw SaveFailure(SaveStep::writeTemporary, isNoSpace(error) ? SaveFailureReason::diskFull

@@ -4,6 +4,7 @@
 #include "formats/package/durable_io.h"
 #include "model/base/enum_names.h"
 #include "model/base/text_form.h"
+#include "model/base/worker_pool.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,10 +14,15 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 namespace pellavo::formats {
@@ -200,15 +206,138 @@ std::optional<JournalRecord> JournalRecord::fromJson(const QByteArray& json)
     return r;
 }
 
+// The files made ahead for the next save, shared with the helper that makes
+// them; the journal's end waits for that helper and deletes them.
+struct FileSaveJournal::Spare {
+    struct File {
+        int fd = -1;
+        QString path;
+
+        void discard()
+        {
+            if (fd < 0)
+                return;
+            ::close(fd);
+            deleteQuietly(path);
+            fd = -1;
+        }
+    };
+
+    std::mutex mutex;
+    std::condition_variable made;
+    File record;    // read-write, the mode of a new file
+    File temporary; // write-only, private
+    bool making = false;
+    bool closed = false;
+};
+
 FileSaveJournal::FileSaveJournal(QString file, QString session, bool copy, Clock clock)
     : m_file(std::move(file)), m_session(std::move(session)), m_copyFlag(copy),
-      m_clock(clock ? std::move(clock) : Clock(nowUtc))
+      m_clock(clock ? std::move(clock) : Clock(nowUtc)), m_spare(std::make_shared<Spare>())
 {
 }
 
 FileSaveJournal::~FileSaveJournal()
 {
     closeFile();
+    std::unique_lock lock(m_spare->mutex);
+    m_spare->closed = true;
+    m_spare->made.wait(lock, [&] { return !m_spare->making; });
+    m_spare->record.discard();
+    m_spare->temporary.discard();
+}
+
+QString FileSaveJournal::spareFolderFor(const QString& journalFile)
+{
+    return trimmed(QFileInfo(journalFile).absolutePath()) + QStringLiteral(".spare");
+}
+
+void FileSaveJournal::keepSpareAhead()
+{
+    m_spareAhead = true;
+    makeSpareLater();
+}
+
+void FileSaveJournal::makeSpareLater(int closing)
+{
+    const auto alone = [&] {
+        closeLater(closing);
+    };
+    if (!m_spareAhead)
+        return alone();
+    {
+        const std::lock_guard lock(m_spare->mutex);
+        if (m_spare->closed || (m_spare->record.fd >= 0 && m_spare->temporary.fd >= 0))
+            return alone();
+        if (m_spare->making)
+            return alone(); // the helper at work makes what is missing
+        m_spare->making = true;
+    }
+    const auto make = [spare = m_spare, folder = spareFolderFor(m_file), closing,
+                       owner = m_session.isEmpty() ? QStringLiteral("sem-sessao") : m_session] {
+        if (closing >= 0)
+            ::close(closing);
+        std::unique_lock lock(spare->mutex);
+        for (;;) {
+            Spare::File* slot = spare->closed ? nullptr
+                : spare->record.fd < 0        ? &spare->record
+                : spare->temporary.fd < 0     ? &spare->temporary
+                                              : nullptr;
+            if (!slot)
+                break;
+            const bool record = slot == &spare->record;
+            lock.unlock();
+            Spare::File file;
+            file.fd = record ? makeSpareFile(folder, owner, &file.path)
+                             : makeSpareFile(folder, owner, &file.path, O_WRONLY, 0600);
+            lock.lock();
+            if (file.fd < 0)
+                break; // not to be had now: the next save makes its own
+            if (spare->closed) {
+                file.discard();
+                break;
+            }
+            *slot = std::move(file);
+        }
+        spare->making = false;
+        spare->made.notify_all();
+    };
+    try {
+        if (saveHelpers().start(make))
+            return;
+    } catch (...) {
+        // No helper to be had: the next save makes its files itself.
+    }
+    {
+        const std::lock_guard lock(m_spare->mutex);
+        m_spare->making = false;
+        m_spare->made.notify_all();
+    }
+    if (closing >= 0)
+        ::close(closing);
+}
+
+bool FileSaveJournal::beginInSpare(const QByteArray& bytes)
+{
+    if (!m_writtenTo.isEmpty() && m_writtenTo != m_file)
+        return false; // the record stays where the one before it went
+    int fd = -1;
+    QString path;
+    {
+        const std::lock_guard lock(m_spare->mutex);
+        if (m_spare->record.fd < 0)
+            return false;
+        fd = std::exchange(m_spare->record.fd, -1);
+        path = std::exchange(m_spare->record.path, QString());
+    }
+    if (!placeSpare(fd, path, m_file, bytes)) {
+        ::close(fd);
+        deleteQuietly(path);
+        return false;
+    }
+    m_writtenTo = m_file;
+    m_fd = fd;
+    return true;
 }
 
 QString FileSaveJournal::besideFile(const QString& destination, const QString& journalFile)
@@ -283,9 +412,11 @@ void FileSaveJournal::begin(const QString& destination, const QString& temporary
     JournalRecord record{m_session, destination, temporary, m_clock(), std::nullopt, m_copyFlag, m_copy};
     const qsizetype share = shareFor(record);
     const QByteArray bytes = padded(record.toJson(), share) + padded(QByteArray(), share);
-    int fd = -1;
-    place(record, [&](const QString& file) { fd = writeFileUnsyncedKeepingOpen(file, bytes); });
-    m_fd = fd;
+    if (!beginInSpare(bytes)) {
+        int fd = -1;
+        place(record, [&](const QString& file) { fd = writeFileUnsyncedKeepingOpen(file, bytes); });
+        m_fd = fd;
+    }
     m_room = share;
     m_current = std::move(record);
 }
@@ -301,6 +432,40 @@ void FileSaveJournal::settle()
     } catch (const std::system_error&) {
         // Not durable: the digest's record replaces the file whole instead.
     }
+}
+
+int FileSaveJournal::takeSpareAs(const QString& path)
+{
+    if (!m_spareAhead)
+        return -1;
+#ifdef RENAME_NOREPLACE
+    {
+        const std::lock_guard lock(m_spare->mutex);
+        if (m_spare->temporary.fd < 0)
+            return -1;
+    }
+    // Else kept for a save into another folder.
+    if (!spareStandsInFor(spareFolderFor(m_file), QFileInfo(path).absolutePath()))
+        return -1;
+    Spare::File spare;
+    {
+        const std::lock_guard lock(m_spare->mutex);
+        std::swap(spare, m_spare->temporary);
+    }
+    if (spare.fd < 0)
+        return -1;
+    // As a create would: never over a file that is there.
+    int fd = -1;
+    if (::renameat2(AT_FDCWD, QFile::encodeName(spare.path).constData(), AT_FDCWD,
+                    QFile::encodeName(path).constData(), RENAME_NOREPLACE) == 0)
+        fd = std::exchange(spare.fd, -1);
+    else
+        spare.discard();
+    return fd;
+#else
+    (void)path;
+    return -1;
+#endif
 }
 
 void FileSaveJournal::recordDigest(const QString& digest)
@@ -353,9 +518,14 @@ void FileSaveJournal::finish()
     if (m_copy && m_copyDestination) {
         write(JournalRecord{m_session, *m_copyDestination, *m_copyDestination, m_clock(), std::nullopt,
                             m_copyFlag, m_copy});
+        makeSpareLater();
         return;
     }
+    // The name goes here; the file is closed, which frees it, on a helper,
+    // that then makes what the next save takes in place of new files.
+    const int fd = std::exchange(m_fd, -1);
     deleteFile();
+    makeSpareLater(fd);
 }
 
 void FileSaveJournal::abandon()
@@ -456,6 +626,18 @@ std::vector<JournalRepair> FileSaveJournal::repairAll(const QString& savesDir, c
             if (const std::optional<JournalRecord> record = readRecord(path))
                 repairs.push_back(repair(*record, replacementFolders));
             deleteQuietly(path);
+        }
+    }
+    // Spares made ahead by journals no open session owns: empty, or holding a
+    // first record never moved in (its save made no temporary file).
+    const QDir spares(spareFolderFor(QDir(savesDir).filePath(QStringLiteral("x.json"))));
+    if (spares.exists()) {
+        for (const QFileInfo& entry : spares.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+            const QString name = entry.fileName();
+            if (!name.endsWith(QLatin1StringView(".spare")) || !isRegularFile(entry.absoluteFilePath()))
+                continue;
+            if (!openIds.contains(name.left(name.indexOf(u'.'))))
+                deleteQuietly(entry.absoluteFilePath());
         }
     }
     for (const QString& folder : leftoverFolders)

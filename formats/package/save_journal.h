@@ -26,6 +26,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,6 +44,15 @@ public:
     // thread, and ended before the digest is recorded. Never throws: a record
     // that could not be settled is replaced whole by the digest's.
     virtual void settle() {}
+    // Moves an empty private file made ahead to `path` (the temporary file
+    // the record names, not there yet) where it stands in for one created
+    // there: its write-only descriptor, or -1 and the caller creates it.
+    // Called after begin. Never throws.
+    virtual int takeSpareAs(const QString& path)
+    {
+        (void)path;
+        return -1;
+    }
     // Adds the SHA-256 of the bytes written to the current record, if any.
     virtual void recordDigest(const QString& digest) = 0;
     // Remembers (or with nullopt forgets) a kept copy of the old destination.
@@ -102,8 +112,15 @@ public:
     FileSaveJournal(const FileSaveJournal&) = delete;
     FileSaveJournal& operator=(const FileSaveJournal&) = delete;
 
+    // From now on keeps a spare made ahead for the next first record (see
+    // spareFolderFor), and one for the temporary file, one of each at a
+    // time, made by a helper now and once each save has ended: for a journal
+    // that sees save after save.
+    void keepSpareAhead();
+
     void begin(const QString& destination, const QString& temporary) override;
     void settle() override;
+    int takeSpareAs(const QString& path) override;
     void recordDigest(const QString& digest) override;
     void setCopy(const std::optional<QString>& path) override;
     void finish() override;
@@ -117,6 +134,11 @@ public:
     // ".~NAME.STEM.pellavo-journal" in the destination's folder, STEM the
     // journal file's name without ".json" (its first "."-part the session).
     [[nodiscard]] static QString besideFile(const QString& destination, const QString& journalFile);
+    // The folder beside the saves folder of `journalFile` ("FOLDER.spare")
+    // where a journal keeps an empty file made ahead, "SESSION.XXXXXXXX.spare",
+    // that its next first record is written into and moved in from: a file
+    // made there costs the save nothing, and nothing there is ever a journal.
+    [[nodiscard]] static QString spareFolderFor(const QString& journalFile);
     [[nodiscard]] const std::optional<JournalRecord>& current() const { return m_current; }
     [[nodiscard]] const std::optional<QString>& keptCopy() const { return m_copy; }
 
@@ -138,7 +160,8 @@ public:
                                               const QStringList& replacementFolders = {});
     // Consumes every journal in `savesDir` whose owner (the file name up to its
     // first ".") is not in `openIds`: repaired when readable, deleted either
-    // way, and the staging file of a journal write cut short. Then removes
+    // way, and the staging file of a journal write cut short, and the spare
+    // files of those owners (spareFolderFor) too. Then removes
     // `leftoverFolders` (the sandbox's leftover item-replacement folders).
     // Repairs in listing order.
     [[nodiscard]] static std::vector<JournalRepair> repairAll(const QString& savesDir, const QSet<QString>& openIds,
@@ -157,6 +180,13 @@ private:
     void place(const JournalRecord& record, const std::function<void(const QString&)>& put);
     void closeFile();
     void deleteFile();
+    // Writes the first record's `bytes` into the spare made ahead and moves
+    // it onto the journal file, keeping it open; false when there is none or
+    // it could not be placed (the spare is then deleted).
+    bool beginInSpare(const QByteArray& bytes);
+    // Has a helper make what is missing of the spares for the next save,
+    // after closing `closing` (a descriptor of the file this save ended).
+    void makeSpareLater(int closing = -1);
 
     QString m_file;
     QString m_writtenTo;
@@ -172,6 +202,9 @@ private:
     int m_fd = -1;
     qsizetype m_room = 0;
     bool m_settled = false;
+    bool m_spareAhead = false;
+    struct Spare;
+    std::shared_ptr<Spare> m_spare;
 };
 
 } // namespace pellavo::formats

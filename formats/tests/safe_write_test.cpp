@@ -1243,6 +1243,30 @@ TEST(SafeWriteTraced, JournalledSave)
     SafePackageWriter::write(folder + QStringLiteral("/deck.pptx"), deck("new"), options);
 }
 
+// Two saves in a row through a journal that keeps spares, each moving its
+// record and its temporary file in from spares.
+TEST(SafeWriteTraced, JournalledSavesThroughSpares)
+{
+    const QByteArray where = qgetenv("PELLAVO_TRACED_DIR");
+    if (where.isEmpty())
+        GTEST_SKIP() << "runs only under the syscall trace";
+    const QString folder = QString::fromLocal8Bit(where);
+    FileSaveJournal journal(folder + QStringLiteral("/saves/sessao-1.json"), QStringLiteral("sessao-1"));
+    journal.keepSpareAhead();
+    const QDir spares(FileSaveJournal::spareFolderFor(journal.file()));
+    const auto made = [&] {
+        for (int i = 0; i < 500 && spares.entryList(QDir::Files).size() < 2; ++i)
+            ::usleep(10000);
+    };
+    SafeWriteOptions options;
+    options.journal = &journal;
+    for (const char* tag : {"one", "two"}) {
+        made();
+        SafePackageWriter::write(folder + QStringLiteral("/deck.pptx"), SaveHeadStart(folder + QStringLiteral("/deck.pptx"), options),
+                                 deck(tag), options);
+    }
+}
+
 // The file-system calls of the traced test `child` run in a process of its own,
 // in order: "sync NAME" for an fsync of the file last opened under its
 // descriptor, "datasync NAME" for an fdatasync and "overwrite NAME" for a
@@ -1360,6 +1384,56 @@ TEST(SafeWriteDurability, AJournalledSaveWaitsForOneRecordBeforeTheDocumentIsRep
             replaced = i;
     ASSERT_GE(replaced, 0) << all;
     EXPECT_LT(dataSynced, replaced) << all;
+}
+
+// The same order when the record and the temporary file are moved in from
+// spares made ahead: the record has its name before the temporary file has
+// its own, and is durable where it is before the digest goes into it.
+TEST(SafeWriteDurability, ASaveThroughSparesKeepsTheOrderOfOneThatMakesItsFiles)
+{
+    QTemporaryDir dir;
+    const std::optional<QStringList> calls = tracedCalls("JournalledSavesThroughSpares", dir);
+    if (!calls)
+        GTEST_SKIP() << "the process could not be traced here";
+    const QString journal = dir.path() + QStringLiteral("/saves/sessao-1.json");
+    const QString saves = dir.path() + QStringLiteral("/saves");
+    const QString spares = dir.path() + QStringLiteral("/saves.spare/");
+    const QString deck = dir.path() + QStringLiteral("/deck.pptx");
+    const std::string all = calls->join(u'\n').toStdString();
+    // Each save's own: from its record's rename to its document's.
+    qsizetype from = -1;
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        qsizetype moved = -1;
+        for (qsizetype i = from + 1; i < calls->size() && moved < 0; ++i)
+            if (calls->at(i).startsWith(QStringLiteral("rename ")) && calls->at(i).endsWith(u' ' + journal))
+                moved = i;
+        ASSERT_GE(moved, 0) << all;
+        const QString spare = calls->at(moved).split(u' ')[1];
+        qsizetype replaced = -1;
+        for (qsizetype i = moved; i < calls->size() && replaced < 0; ++i)
+            if (calls->at(i).startsWith(QStringLiteral("rename ")) && calls->at(i).endsWith(u' ' + deck))
+                replaced = i;
+        ASSERT_GT(replaced, moved) << all;
+        const QStringList own = calls->mid(moved, replaced - moved + 1);
+        // The record and the file come from spares, the second save's made after the first.
+        EXPECT_TRUE(spare.startsWith(spares)) << all;
+        qsizetype fileMoved = -1;
+        for (qsizetype i = 0; i < own.size() && fileMoved < 0; ++i)
+            if (own[i].startsWith(QStringLiteral("rename ") + spares) && own[i].endsWith(QStringLiteral(".pellavo-part")))
+                fileMoved = i;
+        EXPECT_GT(fileMoved, 0) << "the temporary file was not moved in after the record\n" << all;
+        const qsizetype recordSynced = own.indexOf(QStringLiteral("sync ") + spare);
+        const qsizetype folderSynced = own.indexOf(QStringLiteral("sync ") + saves);
+        const qsizetype overwritten = own.indexOf(QStringLiteral("overwrite ") + spare);
+        const qsizetype dataSynced = own.indexOf(QStringLiteral("datasync ") + spare);
+        EXPECT_GT(recordSynced, 0) << all;
+        EXPECT_GT(folderSynced, recordSynced) << all;
+        EXPECT_GT(overwritten, folderSynced) << all;
+        EXPECT_GT(dataSynced, overwritten) << all;
+        EXPECT_LT(dataSynced, own.size() - 1) << all;
+        from = replaced;
+    }
 }
 
 // Run inside a small file system of its own by the test below: saves onto a

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -346,6 +348,163 @@ TEST_F(Journals, TheStartUpScanSkipsOpenSessionsAndDeletesUnreadableJournals)
               QStringList({QStringLiteral(".sopen123.json.tmp"), QStringLiteral("notes.txt"),
                            QStringLiteral("sopen123.copia.k2x9.json")}));
     EXPECT_EQ(enumText(JournalOutcome::newInPlace), QStringLiteral("JournalOutcome.newInPlace"));
+}
+
+// A journal that sees save after save keeps files made ahead beside the saves
+// folder, and moves them in as its record and as the save's temporary file.
+struct Spares : Journals {
+    QString journalFile = saves + QStringLiteral("/sabc123.json");
+    QString spareFolder = tmp.filePath(QStringLiteral("saves.spare"));
+
+    QStringList sparesThere() const { return QDir(spareFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    // The spares once the helper has made `count` of them.
+    QStringList sparesOnceMade(qsizetype count) const
+    {
+        for (int i = 0; i < 500 && sparesThere().size() < count; ++i)
+            ::usleep(10000);
+        return sparesThere();
+    }
+
+    std::set<ino_t> inodesOf(const QStringList& names) const
+    {
+        std::set<ino_t> out;
+        for (const QString& name : names)
+            out.insert(inodeOf(spareFolder + u'/' + name));
+        return out;
+    }
+
+    static ino_t inodeOf(const QString& path)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+    }
+};
+
+TEST_F(Spares, ASaveMovesItsRecordAndItsFileInFromSparesAndLeavesNoFileInTheSavesFolder)
+{
+    EXPECT_EQ(FileSaveJournal::spareFolderFor(journalFile), spareFolder);
+    FileSaveJournal journal(journalFile, QStringLiteral("sabc123"));
+    journal.keepSpareAhead();
+    const QStringList first = sparesOnceMade(2);
+    ASSERT_EQ(first.size(), 2) << first.join(u' ').toStdString();
+    for (const QString& name : first)
+        EXPECT_TRUE(name.startsWith(QStringLiteral("sabc123."))) << name.toStdString();
+    const std::set<ino_t> firstInodes = inodesOf(first);
+
+    // The save as the window makes it, its record and file begun ahead.
+    SafeWriteOptions options;
+    options.journal = &journal;
+    (void)SafePackageWriter::write(dest, SaveHeadStart(dest, options), deck("one"), options);
+    EXPECT_TRUE(firstInodes.contains(inodeOf(dest))) << "the temporary file was made anew";
+    EXPECT_EQ(QDir(saves).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(docsFolder(), QStringList({QStringLiteral("deck.pptx")}));
+    // The same document as a save without spares makes it, mode and bytes.
+    const QString plain = tmp.filePath(QStringLiteral("plain.pptx"));
+    (void)SafePackageWriter::write(plain, deck("one"));
+    EXPECT_EQ(QFileInfo(dest).permissions(), QFileInfo(plain).permissions());
+    EXPECT_EQ(bytesOf(dest), bytesOf(plain));
+
+    // The next save's record goes into the other spare, the file into a new one.
+    const QStringList second = sparesOnceMade(2);
+    ASSERT_EQ(second.size(), 2);
+    const std::set<ino_t> secondInodes = inodesOf(second);
+    ino_t recordInode = 0;
+    ino_t fileInode = 0;
+    std::optional<JournalRecord> recorded;
+    options.fault = [&](const SavePoint& point) {
+        if (point != SavePoint{SaveStep::writeTemporary, true})
+            return;
+        recordInode = inodeOf(journalFile);
+        recorded = FileSaveJournal::readRecord(journalFile);
+        for (const QString& name : docsFolder())
+            if (name.endsWith(QStringLiteral(".pellavo-part")))
+                fileInode = inodeOf(docs + u'/' + name);
+    };
+    (void)SafePackageWriter::write(dest, deck("two"), options);
+    EXPECT_TRUE(secondInodes.contains(recordInode));
+    EXPECT_TRUE(secondInodes.contains(fileInode));
+    EXPECT_NE(recordInode, fileInode);
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->destination, dest);
+    EXPECT_EQ(inodeOf(dest), fileInode);
+    EXPECT_EQ(QDir(saves).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(docsFolder(), QStringList({QStringLiteral("deck.pptx")}));
+}
+
+TEST_F(Spares, SparesNeverOutliveTheirJournalAndAreNeverTakenForJournals)
+{
+    {
+        FileSaveJournal journal(journalFile, QStringLiteral("sabc123"));
+        journal.keepSpareAhead();
+        ASSERT_EQ(sparesOnceMade(2).size(), 2);
+        FileSaveJournal once(saves + QStringLiteral("/sabc123.copia.json"), QStringLiteral("sabc123"), true);
+        SafeWriteOptions options;
+        options.journal = &once;
+        (void)SafePackageWriter::write(dest, deck("copy"), options);
+        EXPECT_EQ(sparesThere().size(), 2) << "a journal of one save makes no spares";
+    }
+    EXPECT_EQ(sparesThere(), QStringList());
+
+    // What a kill leaves: a spare holding a record never moved in, and spares
+    // of a session still open. The temporary a record names is never there
+    // before its record is moved in; one put there shows the record is not judged.
+    const QDateTime now = QDateTime::fromString(QStringLiteral("2026-12-18T08:00:00.000Z"), Qt::ISODateWithMs);
+    const QString part = docs + QStringLiteral("/.~deck.pptx.0a1b2c3d.pellavo-part");
+    put(part, "part");
+    put(dest, "old");
+    const JournalRecord record{QStringLiteral("sgone123"), dest, part, now, std::nullopt, false, std::nullopt};
+    put(spareFolder + QStringLiteral("/sgone123.0a1b2c3d.spare"), record.toJson());
+    put(spareFolder + QStringLiteral("/sgone123.0a1b2c3e.spare"), QByteArray());
+    put(spareFolder + QStringLiteral("/sopen123.0a1b2c3d.spare"), QByteArray());
+    put(spareFolder + QStringLiteral("/notes.txt"), "not a spare");
+    EXPECT_EQ(FileSaveJournal::repairAll(saves, {QStringLiteral("sopen123")}).size(), 0u);
+    EXPECT_EQ(sparesThere(), QStringList({QStringLiteral("notes.txt"), QStringLiteral("sopen123.0a1b2c3d.spare")}));
+    EXPECT_EQ(bytesOf(part), "part");
+    EXPECT_EQ(bytesOf(dest), "old");
+}
+
+TEST_F(Spares, ASpareStandsInForATemporaryFileOnlyWhereOneMadeThereWouldBeTheSame)
+{
+    struct Row {
+        const char* what;
+        bool setGroup;  // the folder gives what is made in it its group
+        bool occupied;  // a file is at the path already
+        bool takes;
+    };
+    const Row rows[] = {
+        {"a plain folder", false, false, true},
+        {"a folder that gives its group", true, false, false},
+        {"a file already there", false, true, false},
+    };
+    FileSaveJournal journal(journalFile, QStringLiteral("sabc123"));
+    journal.keepSpareAhead();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(sparesOnceMade(2).size(), 2);
+        const QString folder = tmp.filePath(QString::fromLatin1(row.what).replace(u' ', u'-'));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (row.setGroup)
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02755), 0);
+        const QString path = folder + QStringLiteral("/.~deck.pptx.0a1b2c3d.pellavo-part");
+        if (row.occupied)
+            put(path, "someone's");
+        journal.begin(folder + QStringLiteral("/deck.pptx"), path);
+        const int fd = journal.takeSpareAs(path);
+        EXPECT_EQ(fd >= 0, row.takes);
+        if (fd >= 0) {
+            struct stat st {};
+            ASSERT_EQ(::fstat(fd, &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+            EXPECT_EQ(st.st_size, 0);
+            EXPECT_EQ(st.st_ino, inodeOf(path));
+            ::close(fd);
+        }
+        EXPECT_EQ(QFileInfo::exists(path), row.takes || row.occupied);
+        if (row.occupied)
+            EXPECT_EQ(bytesOf(path), "someone's");
+        journal.finish();
+    }
 }
 
 } // namespace save_journal_repair_test
