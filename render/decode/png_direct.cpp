@@ -704,6 +704,61 @@ std::optional<QSize> PngDirect::declaredSize(const QByteArray& bytes)
     return QSize(int(w), int(h));
 }
 
+std::optional<QSize> PngDirect::readerSize(const QByteArray& bytes)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    if (size < 33 || std::memcmp(data, kSignature, 8) != 0 || be32(data + 8) != 13 || !isType(data + 12, "IHDR"))
+        return std::nullopt;
+    const uint8_t* h = data + 16;
+    const uint32_t width = be32(h), height = be32(h + 4);
+    const uint8_t depth = h[8], colour = h[9];
+    if (libdeflate_crc32(0, data + 12, 17) != be32(data + 29))
+        return std::nullopt;
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide || h[10] != 0 || h[11] != 0 || h[12] > 1)
+        return std::nullopt;
+    // The depths each colour type allows.
+    const bool depthFits = colour == grey ? (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)
+                           : colour == palette ? (depth == 1 || depth == 2 || depth == 4 || depth == 8)
+                           : (colour == rgb || colour == greyAlpha || colour == rgba) && (depth == 8 || depth == 16);
+    if (!depthFits)
+        return std::nullopt;
+    // libpng reads every chunk before the image data as the reader asks for the
+    // size; any of them damaged, cut short or one it may stop at leaves the answer
+    // to the reader. Of the image data only the length is read, which must be one
+    // libpng takes (no more than the rows it holds, or a bound below any it sets).
+    const int channels = colour == rgb ? 3 : colour == greyAlpha ? 2 : colour == rgba ? 4 : 1;
+    const uint64_t rowBytes = (uint64_t(width) * uint64_t(channels) * depth + 7) / 8;
+    const uint64_t dataLimit = std::max<uint64_t>(uint64_t(kMaxTextChunk), uint64_t(height) * (rowBytes + 1));
+    bool seenPlte = false;
+    for (qsizetype at = 8 + 25; at + 8 <= size;) {
+        const uint32_t length = be32(data + at);
+        const uint8_t* type = data + at + 4;
+        if (isType(type, "IDAT")) {
+            if (length > dataLimit || (colour == palette && !seenPlte))
+                return std::nullopt;
+            return QSize(int(width), int(height));
+        }
+        if (length > 0x7FFFFFFFu || qsizetype(length) > size - at - 12)
+            return std::nullopt;
+        if (libdeflate_crc32(0, type, size_t(length) + 4) != be32(type + 4 + length))
+            return std::nullopt;
+        at += qsizetype(length) + 12;
+        if (isType(type, "PLTE")) {
+            if (seenPlte || colour != palette || length == 0 || length % 3 != 0 || length / 3 > (1u << depth))
+                return std::nullopt;
+            seenPlte = true;
+        } else if (length > kMaxTextChunk
+                   || !(isType(type, "tRNS") || isType(type, "pHYs") || isType(type, "tEXt") || isType(type, "zTXt")
+                        || isType(type, "iTXt") || isType(type, "gAMA") || isType(type, "cHRM")
+                        || isType(type, "sRGB") || isType(type, "iCCP") || isType(type, "sBIT")
+                        || isType(type, "tIME") || isType(type, "bKGD"))) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<QImage> PngDirect::decode(const QByteArray& bytes, QSize target)
 {
     const auto parsed = parse(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size());

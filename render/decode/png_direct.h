@@ -39,6 +39,12 @@ public:
     // The width and height its header declares; none when the bytes are not a PNG
     // file with a header.
     [[nodiscard]] static std::optional<QSize> declaredSize(const QByteArray& bytes);
+
+    // The size Qt's PNG reader tells of the bytes, read from their header without
+    // the reader: none where the reader might tell another or none (a field out of
+    // range, a chunk before the image data damaged, cut short, large or not one of
+    // the common ones, a palette picture without its palette).
+    [[nodiscard]] static std::optional<QSize> readerSize(const QByteArray& bytes);
 };
 
 } // namespace pellavo::render

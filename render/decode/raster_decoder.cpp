@@ -186,9 +186,15 @@ bool RasterDecoder::decodes(const QByteArray& bytes)
 
 std::optional<QSize> RasterDecoder::naturalSize(const QByteArray& bytes)
 {
-    const char* format = readerFormatOf(model::ImageFormats::detect(bytes));
+    const model::ImageFormat detected = model::ImageFormats::detect(bytes);
+    const char* format = readerFormatOf(detected);
     if (!format)
         return std::nullopt;
+    // A PNG's header answers as the reader would, without the reader's first use
+    // (it looks for image plugins then).
+    if (detected == model::ImageFormat::png)
+        if (const auto own = PngDirect::readerSize(bytes))
+            return own;
     RasterReader reader(bytes, format);
     const QSize own = declaredSize(reader);
     if (!own.isValid() || own.isEmpty())

@@ -390,6 +390,117 @@ TEST(PngDirect, LeavesToTheReaderWhatItMayAnswerOtherwise)
     EXPECT_FALSE(PngDirect::decode(plain, QSize(14, 9)).has_value());
 }
 
+// The size Qt's PNG reader tells, as the picture decoder's reader is set up.
+std::optional<QSize> readerSize(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return std::nullopt;
+    return size;
+}
+
+// The picture's header with `field` (bytes from its start) in place of its own, the
+// header's CRC made right again.
+QByteArray reheaded(const QByteArray& bytes, int at, const QByteArray& field)
+{
+    QByteArray ihdr = bytes.mid(16, 13);
+    ihdr.replace(at, field.size(), field);
+    return bytes.left(8) + chunk("IHDR", ihdr) + bytes.mid(33);
+}
+
+// A picture's size read from its header is the reader's: where it answers at all,
+// the very size the reader tells, and where the reader may refuse or stop before the
+// image data (damage, fields out of range, chunks it may act on) it leaves the
+// answer to the reader, so the picture decoder's natural size is the reader's
+// always.
+TEST(PngDirect, TheSizeReadFromTheHeaderIsTheReaders)
+{
+    const QByteArray plain = png(make(6, 13, 9));
+    const auto before = [](const QByteArray& extra, int colour = 6) {
+        return png(make(colour, 13, 9, [&](Spec& s) { s.beforeData = extra; }));
+    };
+    const auto flipped = [](QByteArray bytes, qsizetype at) {
+        bytes[at] = char(bytes[at] ^ 0x40);
+        return bytes;
+    };
+    const QByteArray gamma = chunk("gAMA", QByteArray::fromHex("0000b18f"));
+    const QByteArray withGamma = before(gamma);
+    QByteArray noPalette = png(make(3, 13, 9));
+    {
+        const qsizetype plteAt = noPalette.indexOf("PLTE") - 4;
+        noPalette.remove(plteAt, 12 + 768);
+    }
+    QByteArray widePalette = png(make(3, 13, 9, [](Spec& s) { s.depth = 2; s.paletteSize = 4; }));
+    {
+        const qsizetype plteAt = widePalette.indexOf("PLTE") - 4;
+        widePalette = widePalette.left(plteAt) + chunk("PLTE", QByteArray(15, '\x40')) + widePalette.mid(plteAt + 24);
+    }
+    QByteArray bigText(int(2 << 20), 'x');
+    bigText.replace(0, 6, QByteArray("Title\0", 6));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool direct; // told without the reader
+    } cases[] = {
+        {"grey", png(make(0, 13, 9)), true},
+        {"RGB", png(make(2, 40, 3)), true},
+        {"a palette", png(make(3, 13, 9)), true},
+        {"grey with alpha", png(make(4, 1, 17)), true},
+        {"RGBA in parts", png(make(6, 13, 9, [](Spec& s) { s.idatParts = 3; })), true},
+        {"sixteen bits", png(make(6, 13, 9, [](Spec& s) { s.depth = 16; })), true},
+        {"four bits of grey", png(make(0, 13, 9, [](Spec& s) { s.depth = 4; })), true},
+        {"a palette of two bits", png(make(3, 13, 9, [](Spec& s) { s.depth = 2; s.paletteSize = 4; })), true},
+        {"interlaced", png(make(6, 13, 9, [](Spec& s) { s.interlaced = true; })), true},
+        {"grey with a transparent level", png(make(0, 13, 9, [](Spec& s) { s.trns = QByteArray::fromHex("0010"); })),
+         true},
+        {"a gamma, primaries, dots and a text",
+         before(gamma + chunk("cHRM", QByteArray(32, '\x01')) + phys(3780, 3780, 1) + chunk("tEXt", "Title\0x"_ba)),
+         true},
+        {"the sRGB space", before(chunk("sRGB", QByteArray(1, '\0'))), true},
+        {"a broken colour profile", before(chunk("iCCP", "icc\0\0x\x9c\x03\0\0\0\0\x01"_ba)), true},
+        {"a compressed text", before(chunk("zTXt", "Title\0\0x\x9c\x03\0\0\0\0\x01"_ba)), true},
+        {"the widest side libpng reads", png(make(0, 1000000, 1)), true},
+        {"a damaged data byte (CRC)", flipped(plain, plain.indexOf("IDAT") + 9), true},
+        {"cut short in the data", plain.left(plain.indexOf("IDAT") + 10), true},
+
+        {"a damaged header (CRC)", flipped(plain, 17), false},
+        {"a damaged gamma (CRC)", flipped(withGamma, withGamma.indexOf("gAMA") + 5), false},
+        {"cut before the data", withGamma.left(withGamma.indexOf("gAMA") + 6), false},
+        {"cut in the header", plain.left(30), false},
+        {"a side past libpng's", reheaded(plain, 0, QByteArray::fromHex("000f4241")), false},
+        {"a side of nothing", reheaded(plain, 4, QByteArray::fromHex("00000000")), false},
+        {"a side past 31 bits", reheaded(plain, 0, QByteArray::fromHex("80000001")), false},
+        {"three bits", reheaded(plain, 8, QByteArray::fromHex("03")), false},
+        {"a colour type of five", reheaded(plain, 9, QByteArray::fromHex("05")), false},
+        {"a palette of sixteen bits", reheaded(png(make(3, 13, 9)), 8, QByteArray::fromHex("10")), false},
+        {"four bits of RGB", reheaded(png(make(2, 13, 9)), 8, QByteArray::fromHex("04")), false},
+        {"another compression", reheaded(plain, 10, QByteArray::fromHex("01")), false},
+        {"another filtering", reheaded(plain, 11, QByteArray::fromHex("01")), false},
+        {"another interlace", reheaded(plain, 12, QByteArray::fromHex("02")), false},
+        {"a palette picture without its palette", noPalette, false},
+        {"a palette longer than its depth holds", widePalette, false},
+        {"a palette in a grey picture", before(chunk("PLTE", QByteArray(6, '\x10')), 0), false},
+        {"an unknown critical chunk", before(chunk("CRIT", "x")), false},
+        {"an unknown ancillary chunk", before(chunk("prVt", "x")), false},
+        {"a large text", before(chunk("tEXt", bigText)), false},
+        {"a second header", before(plain.mid(8, 25)), false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QSize> reader = readerSize(c.bytes);
+        const std::optional<QSize> direct = PngDirect::readerSize(c.bytes);
+        EXPECT_EQ(direct.has_value(), c.direct) << c.name;
+        if (direct) {
+            EXPECT_EQ(direct, reader) << c.name;
+        }
+        EXPECT_EQ(RasterDecoder::naturalSize(c.bytes), reader) << c.name;
+    }
+}
+
 // The decoder's raster road takes the direct decode: its answer for a picture at
 // a side it shrinks to is the reader's at that scaled size.
 TEST(PngDirect, ThePictureDecoderGivesTheReadersImageAtItsTargetSize)
@@ -481,6 +592,9 @@ TEST(PngDirect, CorpusPicturesDecodeAsTheReaderDoes)
             if (!bytes || !bytes->startsWith("\x89PNG"))
                 continue;
             const QSize natural = PngDirect::declaredSize(*bytes).value_or(QSize());
+            if (const auto told = PngDirect::readerSize(*bytes)) {
+                EXPECT_EQ(told, readerSize(*bytes)) << path.toStdString() << " " << entry.name.toStdString();
+            }
             for (const QSize target : {QSize(), RasterDecoder::targetSize(natural.width(), natural.height(), 333),
                                        RasterDecoder::targetSize(natural.width(), natural.height(), 64)}) {
                 const std::optional<QImage> decoded = PngDirect::decode(*bytes, target == natural ? QSize() : target);
