@@ -127,6 +127,24 @@ void copyPermissions(const QString& from, const QString& to)
 
 namespace {
 
+// Writes all of `bytes` at `fd`'s offset: 0, or the errno of the write that failed.
+int writeWhole(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t done = ::write(fd, p, size_t(left));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += done;
+        left -= done;
+    }
+    return 0;
+}
+
 // Writes the staging file of an atomic replacement of `path` and answers its
 // path; syncs it when `sync`, else only starts its writeback. With `keep`,
 // the file stays open (read-write) and its descriptor goes there.
@@ -155,20 +173,7 @@ QString stageReplacement(const QString& path, const QByteArray& bytes, bool sync
         (void)::unlink(stagingName.constData());
         throw FileSystemError(QStringLiteral("não abriu para escrever"), staging, error);
     }
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    int error = 0;
-    while (left > 0) {
-        const ssize_t done = ::write(fd, p, size_t(left));
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        p += done;
-        left -= done;
-    }
+    int error = writeWhole(fd, bytes);
     // Without the sync a crash after the rename can leave an empty file
     // under the final name.
     if (error == 0 && sync && syncDescriptor(fd) != 0)
@@ -283,18 +288,8 @@ bool placeSpare(int fd, const QString& spare, const QString& path, const QByteAr
     if (::stat(native(path).constData(), &destination) == 0 && S_ISREG(destination.st_mode)
         && ::fchmod(fd, destination.st_mode & 07777) != 0)
         return false;
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t done = ::write(fd, p, size_t(left));
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += done;
-        left -= done;
-    }
+    if (writeWhole(fd, bytes) != 0)
+        return false;
     startWriteback(fd, 0, bytes.size());
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
