@@ -158,6 +158,34 @@ model::Future<std::shared_ptr<ExportStaged>> ExportFiles::stage(const QString& d
         .then(m_context.get(), [](Answer staged) { return staged; });
 }
 
+std::shared_ptr<ExportPartStream> ExportFiles::openAhead(const QString& destination) const
+{
+    auto part = partStream(destination);
+    // A failure stays with the part, whose stage answers it; an abandon that
+    // came first leaves nothing to open.
+    (void)m_workers.run([part] {
+        try {
+            part->open();
+        } catch (...) {
+        }
+    });
+    return part;
+}
+
+model::Future<std::shared_ptr<ExportStaged>> ExportFiles::stage(std::shared_ptr<ExportPartStream> part,
+                                                                const QByteArray& bytes,
+                                                                const formats::CancelToken& cancel) const
+{
+    using Answer = std::shared_ptr<ExportStaged>;
+    if (cancel.isCancelled())
+        return model::Future<Answer>::failed(std::make_exception_ptr(ExportException::cancelled));
+    return m_workers.run([part = std::move(part), bytes] {
+                           part->write(bytes);
+                           return std::make_shared<ExportStaged>(part->finish());
+                       })
+        .then(m_context.get(), [](Answer staged) { return staged; });
+}
+
 model::Future<void> ExportFiles::commit(const ExportStagedList& staged) const
 {
     std::vector<ExportStaged> pending;
@@ -181,7 +209,8 @@ model::Future<void> ExportFiles::commit(const ExportStagedList& staged) const
     });
 }
 
-model::Future<void> ExportFiles::discard(const ExportStagedList& staged) const
+model::Future<void> ExportFiles::discard(const ExportStagedList& staged,
+                                         std::vector<std::shared_ptr<ExportPartStream>> ahead) const
 {
     std::vector<ExportStaged> parts;
     for (const auto& entry : staged) {
@@ -189,9 +218,12 @@ model::Future<void> ExportFiles::discard(const ExportStagedList& staged) const
             parts.push_back(*entry);
         entry->done = true;
     }
-    if (parts.empty())
+    std::erase(ahead, nullptr);
+    if (parts.empty() && ahead.empty())
         return model::Future<void>::ready();
-    return m_workers.run([parts = std::move(parts)]() mutable {
+    return m_workers.run([parts = std::move(parts), ahead = std::move(ahead)]() mutable {
+        for (const auto& part : ahead)
+            part->abandon();
         for (ExportStaged& part : parts)
             dropPart(part);
     });
@@ -245,6 +277,8 @@ void ExportPartStream::open()
 
 void ExportPartStream::openLocked()
 {
+    if (m_openFailure)
+        std::rethrow_exception(m_openFailure);
     if (m_abandoned)
         throw ExportException(ExportProblem::cancelled);
     if (m_fd >= 0 || m_handed)
@@ -267,8 +301,9 @@ void ExportPartStream::openLocked()
         const int error = errno;
         ExportFiles::dropPart(m_staged);
         m_abandoned = true;
-        throw ExportException(error == ENOSPC || error == EDQUOT ? ExportProblem::diskFull
-                                                                 : ExportProblem::notWritable);
+        m_openFailure = std::make_exception_ptr(ExportException(
+            error == ENOSPC || error == EDQUOT ? ExportProblem::diskFull : ExportProblem::notWritable));
+        std::rethrow_exception(m_openFailure);
     }
 }
 

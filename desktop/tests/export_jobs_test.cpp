@@ -619,6 +619,20 @@ TEST_F(ExportJobs, ImageJobCancelledOrRefusedLeavesEveryFileAsItWas)
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old bytes"));
 
+    // Cancelled at its first file, while the parts of the slides drawn ahead
+    // are made and not yet filled: none of them is left either.
+    ImageExportRequest longer{ImageExportOptions{}, deck(12), r.renderer, idsOf(12), dir.filePath("Long.png"), false,
+                              {}, {}};
+    auto early = std::make_shared<formats::CancelToken>();
+    EXPECT_EQ(failureOf(runImageJob(&context, longer, early,
+                                    [&](const core::ExportProgress& p) {
+                                        if (p.stage == core::ExportStage::preparing && p.done == 1)
+                                            early->cancel();
+                                    })),
+              core::ExportProblem::cancelled);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Deck 03.png"})
+        << "no new file and no part";
+
     request.slideIds.clear();
     EXPECT_EQ(failureOf(runImageJob(&context, request, nullptr)), core::ExportProblem::nothingToExport);
 }

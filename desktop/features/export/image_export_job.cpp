@@ -49,6 +49,9 @@ struct ImageRun {
     std::function<void()> afterStagings;
     // The staged parts by slide, for the commit, which moves them in that order.
     std::vector<std::shared_ptr<core::ExportStaged>> stagedAt;
+    // Each file's part, created by a worker while its slide is drawn, until it
+    // is staged.
+    std::vector<std::shared_ptr<core::ExportPartStream>> ahead;
     bool ended = false;
     // Once the files are being moved onto their names a cancel no longer ends the
     // run: some may be in place already, and the commit's answer tells. Set and
@@ -113,7 +116,8 @@ void finish(const ImageRunRef& run, std::exception_ptr failure)
         return;
     }
     const auto discard = [run, settle] {
-        run->files->discard(run->staged).whenDone(run->context.data(), [settle](const model::Future<void>&) { settle(); });
+        run->files->discard(run->staged, std::exchange(run->ahead, {}))
+            .whenDone(run->context.data(), [settle](const model::Future<void>&) { settle(); });
     };
     if (run->staging > 0)
         run->afterStagings = discard;
@@ -165,6 +169,8 @@ void ask(const ImageRunRef& run)
     const std::weak_ptr<ImageRun> weak = run;
     const model::QueuedTarget target(run->context.data());
     while (run->asked < run->request.slideIds.size() && run->drawn.size() < run->window()) {
+        if (run->files)
+            run->ahead[run->asked] = run->files->openAhead(run->targets[qsizetype(run->asked)]);
         const QString& id = run->request.slideIds[run->asked++];
         run->drawn.push_back(run->pool->draw(
             run->deck, id, run->drawing,
@@ -236,7 +242,7 @@ void pump(const ImageRunRef& run)
             return;
         }
         ++run->staging;
-        run->files->stage(target, file, *run->cancel)
+        run->files->stage(run->ahead[index], file, *run->cancel)
             .whenDone(run->context.data(), [run, index, size = file.size()](
                                                const model::Future<std::shared_ptr<core::ExportStaged>>& done) {
                 --run->staging;
@@ -253,6 +259,7 @@ void pump(const ImageRunRef& run)
                     finish(run, std::make_exception_ptr(core::ExportFiles::exportProblemOf(error)));
                     return;
                 }
+                run->ahead[index].reset();
                 run->staged.push_back(*done.value());
                 run->stagedAt[index] = *done.value();
                 handed(run, size);
@@ -293,6 +300,7 @@ model::Future<ExportSummary> runImageJob(QObject* context, ImageExportRequest re
         run->targets = imageTargets(run->request.path, run->count(), format);
         run->files = run->request.files ? run->request.files : std::make_shared<const core::ExportFiles>();
         run->stagedAt.resize(size_t(run->count()));
+        run->ahead.resize(size_t(run->count()));
     }
     run->decoded = run->request.pictures;
     run->pool = run->request.pool ? run->request.pool : makeExportPool();
