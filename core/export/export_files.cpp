@@ -22,6 +22,7 @@
 #include <mutex>
 #include <cerrno>
 #include <system_error>
+#include <tuple>
 
 namespace pellavo::core {
 
@@ -184,6 +185,42 @@ model::Future<std::shared_ptr<ExportStaged>> ExportFiles::stage(std::shared_ptr<
                            return std::make_shared<ExportStaged>(part->finish());
                        })
         .then(m_context.get(), [](Answer staged) { return staged; });
+}
+
+model::Future<ExportLastStage> ExportFiles::stageAndCommit(std::shared_ptr<ExportPartStream> part,
+                                                           const QByteArray& bytes, const ExportStagedList& earlier,
+                                                           std::function<bool()> claim,
+                                                           const formats::CancelToken& cancel) const
+{
+    if (cancel.isCancelled())
+        return model::Future<ExportLastStage>::failed(std::make_exception_ptr(ExportException::cancelled));
+    std::vector<ExportStaged> pending;
+    for (const auto& entry : earlier)
+        if (!entry->done)
+            pending.push_back({entry->destination, entry->part, false});
+    auto work = m_workers.run([platform = m_platform, part = std::move(part), bytes, pending = std::move(pending),
+                               claim = std::move(claim)]() mutable {
+        part->write(bytes);
+        ExportLastStage out;
+        out.staged = std::make_shared<ExportStaged>(part->finish());
+        if (!claim())
+            return out;
+        out.committing = true;
+        pending.push_back({out.staged->destination, out.staged->part, false});
+        std::tie(out.committed, out.failure) = commitNow(*platform, std::move(pending));
+        return out;
+    });
+    return work.then(m_context.get(), [earlier](ExportLastStage out) {
+        int left = out.committed;
+        for (const auto& entry : earlier)
+            if (left > 0 && !entry->done) {
+                entry->done = true;
+                --left;
+            }
+        if (left > 0)
+            out.staged->done = true;
+        return out;
+    });
 }
 
 model::Future<void> ExportFiles::commit(const ExportStagedList& staged) const

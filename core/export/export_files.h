@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,6 +52,15 @@ using ExportStagedList = std::vector<std::shared_ptr<ExportStaged>>;
 
 class ExportPartStream;
 
+// What ExportFiles::stageAndCommit answers: the entry staged and, when its
+// claim let the moves begin, how many entries were moved and the first failure.
+struct ExportLastStage {
+    std::shared_ptr<ExportStaged> staged;
+    bool committing = false;
+    int committed = 0;
+    std::optional<ExportException> failure;
+};
+
 class ExportFiles {
 public:
     // Without a platform: the macOS one when its bridge loads, else POSIX. The
@@ -79,6 +89,17 @@ public:
     [[nodiscard]] model::Future<std::shared_ptr<ExportStaged>> stage(std::shared_ptr<ExportPartStream> part,
                                                                      const QByteArray& bytes,
                                                                      const formats::CancelToken& cancel) const;
+    // The last file of a set: stage() into a part from openAhead and, once it
+    // is synced, when `claim` (called once, on the worker) answers true, the
+    // commit() of `earlier` and then the new entry, in the same worker, so that
+    // the set goes onto its names without a turn through the calling thread.
+    // Entries moved are marked done before the answer; a failure of the moves
+    // is answered, not thrown; one of the staging fails the future.
+    [[nodiscard]] model::Future<ExportLastStage> stageAndCommit(std::shared_ptr<ExportPartStream> part,
+                                                                const QByteArray& bytes,
+                                                                const ExportStagedList& earlier,
+                                                                std::function<bool()> claim,
+                                                                const formats::CancelToken& cancel) const;
     // Staging on the current thread: the folder must exist (notWritable), the
     // part is created anew, written in 1 MiB chunks, closed and flushed. Any
     // failure deletes the part first; throws ExportException.
