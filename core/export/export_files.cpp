@@ -22,6 +22,7 @@
 #include <mutex>
 #include <cerrno>
 #include <system_error>
+#include <tuple>
 
 namespace pellavo::core {
 
@@ -158,6 +159,70 @@ model::Future<std::shared_ptr<ExportStaged>> ExportFiles::stage(const QString& d
         .then(m_context.get(), [](Answer staged) { return staged; });
 }
 
+std::shared_ptr<ExportPartStream> ExportFiles::openAhead(const QString& destination) const
+{
+    auto part = partStream(destination);
+    // A failure stays with the part, whose stage answers it; an abandon that
+    // came first leaves nothing to open.
+    (void)m_workers.run([part] {
+        try {
+            part->open();
+        } catch (...) {
+        }
+    });
+    return part;
+}
+
+model::Future<std::shared_ptr<ExportStaged>> ExportFiles::stage(std::shared_ptr<ExportPartStream> part,
+                                                                const QByteArray& bytes,
+                                                                const formats::CancelToken& cancel) const
+{
+    using Answer = std::shared_ptr<ExportStaged>;
+    if (cancel.isCancelled())
+        return model::Future<Answer>::failed(std::make_exception_ptr(ExportException::cancelled));
+    return m_workers.run([part = std::move(part), bytes] {
+                           part->write(bytes);
+                           return std::make_shared<ExportStaged>(part->finish());
+                       })
+        .then(m_context.get(), [](Answer staged) { return staged; });
+}
+
+model::Future<ExportLastStage> ExportFiles::stageAndCommit(std::shared_ptr<ExportPartStream> part,
+                                                           const QByteArray& bytes, const ExportStagedList& earlier,
+                                                           std::function<bool()> claim,
+                                                           const formats::CancelToken& cancel) const
+{
+    if (cancel.isCancelled())
+        return model::Future<ExportLastStage>::failed(std::make_exception_ptr(ExportException::cancelled));
+    std::vector<ExportStaged> pending;
+    for (const auto& entry : earlier)
+        if (!entry->done)
+            pending.push_back({entry->destination, entry->part, false});
+    auto work = m_workers.run([platform = m_platform, part = std::move(part), bytes, pending = std::move(pending),
+                               claim = std::move(claim)]() mutable {
+        part->write(bytes);
+        ExportLastStage out;
+        out.staged = std::make_shared<ExportStaged>(part->finish());
+        if (!claim())
+            return out;
+        out.committing = true;
+        pending.push_back({out.staged->destination, out.staged->part, false});
+        std::tie(out.committed, out.failure) = commitNow(*platform, std::move(pending));
+        return out;
+    });
+    return work.then(m_context.get(), [earlier](ExportLastStage out) {
+        int left = out.committed;
+        for (const auto& entry : earlier)
+            if (left > 0 && !entry->done) {
+                entry->done = true;
+                --left;
+            }
+        if (left > 0)
+            out.staged->done = true;
+        return out;
+    });
+}
+
 model::Future<void> ExportFiles::commit(const ExportStagedList& staged) const
 {
     std::vector<ExportStaged> pending;
@@ -181,7 +246,8 @@ model::Future<void> ExportFiles::commit(const ExportStagedList& staged) const
     });
 }
 
-model::Future<void> ExportFiles::discard(const ExportStagedList& staged) const
+model::Future<void> ExportFiles::discard(const ExportStagedList& staged,
+                                         std::vector<std::shared_ptr<ExportPartStream>> ahead) const
 {
     std::vector<ExportStaged> parts;
     for (const auto& entry : staged) {
@@ -189,9 +255,12 @@ model::Future<void> ExportFiles::discard(const ExportStagedList& staged) const
             parts.push_back(*entry);
         entry->done = true;
     }
-    if (parts.empty())
+    std::erase(ahead, nullptr);
+    if (parts.empty() && ahead.empty())
         return model::Future<void>::ready();
-    return m_workers.run([parts = std::move(parts)]() mutable {
+    return m_workers.run([parts = std::move(parts), ahead = std::move(ahead)]() mutable {
+        for (const auto& part : ahead)
+            part->abandon();
         for (ExportStaged& part : parts)
             dropPart(part);
     });
@@ -245,6 +314,8 @@ void ExportPartStream::open()
 
 void ExportPartStream::openLocked()
 {
+    if (m_openFailure)
+        std::rethrow_exception(m_openFailure);
     if (m_abandoned)
         throw ExportException(ExportProblem::cancelled);
     if (m_fd >= 0 || m_handed)
@@ -267,8 +338,9 @@ void ExportPartStream::openLocked()
         const int error = errno;
         ExportFiles::dropPart(m_staged);
         m_abandoned = true;
-        throw ExportException(error == ENOSPC || error == EDQUOT ? ExportProblem::diskFull
-                                                                 : ExportProblem::notWritable);
+        m_openFailure = std::make_exception_ptr(ExportException(
+            error == ENOSPC || error == EDQUOT ? ExportProblem::diskFull : ExportProblem::notWritable));
+        std::rethrow_exception(m_openFailure);
     }
 }
 

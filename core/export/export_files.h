@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,6 +52,15 @@ using ExportStagedList = std::vector<std::shared_ptr<ExportStaged>>;
 
 class ExportPartStream;
 
+// What ExportFiles::stageAndCommit answers: the entry staged and, when its
+// claim let the moves begin, how many entries were moved and the first failure.
+struct ExportLastStage {
+    std::shared_ptr<ExportStaged> staged;
+    bool committing = false;
+    int committed = 0;
+    std::optional<ExportException> failure;
+};
+
 class ExportFiles {
 public:
     // Without a platform: the macOS one when its bridge loads, else POSIX. The
@@ -68,6 +78,28 @@ public:
     [[nodiscard]] model::Future<std::shared_ptr<ExportStaged>> stage(const QString& destination,
                                                                      const QByteArray& bytes,
                                                                      const formats::CancelToken& cancel) const;
+    // A part whose file a worker creates now (the folder checked, the part
+    // recorded and created as an open does), ahead of the bytes, so that the
+    // stage that takes it later only writes and syncs it: creating a file can
+    // cost as much as syncing it. A failure of that open is the stage's.
+    // Abandon the part (discard) unless it is staged.
+    [[nodiscard]] std::shared_ptr<ExportPartStream> openAhead(const QString& destination) const;
+    // stage() into a part from openAhead; the part is the caller's to discard
+    // when this fails.
+    [[nodiscard]] model::Future<std::shared_ptr<ExportStaged>> stage(std::shared_ptr<ExportPartStream> part,
+                                                                     const QByteArray& bytes,
+                                                                     const formats::CancelToken& cancel) const;
+    // The last file of a set: stage() into a part from openAhead and, once it
+    // is synced, when `claim` (called once, on the worker) answers true, the
+    // commit() of `earlier` and then the new entry, in the same worker, so that
+    // the set goes onto its names without a turn through the calling thread.
+    // Entries moved are marked done before the answer; a failure of the moves
+    // is answered, not thrown; one of the staging fails the future.
+    [[nodiscard]] model::Future<ExportLastStage> stageAndCommit(std::shared_ptr<ExportPartStream> part,
+                                                                const QByteArray& bytes,
+                                                                const ExportStagedList& earlier,
+                                                                std::function<bool()> claim,
+                                                                const formats::CancelToken& cancel) const;
     // Staging on the current thread: the folder must exist (notWritable), the
     // part is created anew, written in 1 MiB chunks, closed and flushed. Any
     // failure deletes the part first; throws ExportException.
@@ -81,8 +113,10 @@ public:
     // once, with no worker, when every entry is done.
     [[nodiscard]] model::Future<void> commit(const ExportStagedList& staged) const;
     // Marks every entry done and deletes, in one worker, the parts of those
-    // that were not; no worker when there is nothing to delete. Never fails.
-    [[nodiscard]] model::Future<void> discard(const ExportStagedList& staged) const;
+    // that were not, and abandons the parts opened ahead; no worker when there
+    // is nothing to delete. Never fails.
+    [[nodiscard]] model::Future<void> discard(const ExportStagedList& staged,
+                                              std::vector<std::shared_ptr<ExportPartStream>> ahead = {}) const;
     // Stage, commit and in every case drop the part, in one worker; fails with
     // the ExportException of the failing step, or cancelled at once.
     [[nodiscard]] model::Future<void> writeNow(const QString& destination, const QByteArray& bytes,
@@ -182,6 +216,8 @@ private:
     bool m_abandoned = false;
     bool m_handed = false; // finished: the part is the caller's, or in place
     bool m_committed = false;
+    // Why the part could not be created: every later call fails with it.
+    std::exception_ptr m_openFailure;
     QByteArray m_pending;  // under a chunk, not written yet
     qint64 m_size = 0;
 };

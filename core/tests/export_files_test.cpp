@@ -202,6 +202,79 @@ TEST(ExportFiles, FailuresLeaveNoPartAndNameTheirProblem)
     EXPECT_TRUE(entriesOf(dir.path()).isEmpty());
 }
 
+// The POSIX platform but for the parts, which it names in a folder that is not there.
+class NowherePartsPlatform final : public formats::SafeWritePlatform {
+public:
+    QString partPathFor(const QString& destination) const override
+    {
+        return QFileInfo(destination).absolutePath() + QStringLiteral("/nowhere/") + QFileInfo(destination).fileName();
+    }
+    void flush(const QString& path) const override { formats::PosixSafeWritePlatform::instance.flush(path); }
+    void copyMetadata(const QString& from, const QString& to) const override
+    {
+        formats::PosixSafeWritePlatform::instance.copyMetadata(from, to);
+    }
+    void replace(const QString& temporary, const QString& destination) const override
+    {
+        formats::PosixSafeWritePlatform::instance.replace(temporary, destination);
+    }
+};
+
+TEST(ExportFiles, APartOpenedAheadIsCreatedBeforeItsBytesAndIsStagedOrDiscardedAsAnyOther)
+{
+    ensureApp();
+    QTemporaryDir dir;
+    ExportFiles files;
+    const formats::CancelToken cancel;
+    const auto partsIn = [&] {
+        QStringList parts = entriesOf(dir.path());
+        parts.removeIf([](const QString& name) { return !name.endsWith(QStringLiteral(".pellavo-part")); });
+        return parts;
+    };
+    const auto waitForParts = [&](qsizetype count) {
+        const QDeadlineTimer deadline(5000);
+        while (partsIn().size() < count && !deadline.hasExpired())
+            QThread::msleep(1);
+        return partsIn().size();
+    };
+
+    // The part is there before any byte is given; the stage fills and syncs
+    // it, and the commit moves it onto its name like any staged part.
+    const QString png = dir.filePath(QStringLiteral("slide.png"));
+    auto part = files.openAhead(png);
+    ASSERT_EQ(waitForParts(1), 1);
+    EXPECT_FALSE(QFileInfo::exists(png));
+    const QByteArray bytes(1048576 + 5, 'p');
+    const auto staged = await(files.stage(part, bytes, cancel));
+    EXPECT_EQ(QFileInfo(staged->part).fileName(), partsIn().value(0));
+    EXPECT_EQ(fileBytes(staged->part), bytes);
+    await(files.commit({staged}));
+    EXPECT_EQ(fileBytes(png), bytes);
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{"slide.png"});
+
+    // Parts opened ahead and never staged go with the discard, created or not yet.
+    auto unused = files.openAhead(dir.filePath(QStringLiteral("a.png")));
+    ASSERT_EQ(waitForParts(1), 1);
+    auto racing = files.openAhead(dir.filePath(QStringLiteral("b.png")));
+    await(files.discard({}, {unused, racing, nullptr}));
+    QThread::msleep(20); // an open that comes after its abandon creates nothing
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{"slide.png"});
+    EXPECT_EQ(problemOf([&] { (void)await(files.stage(unused, "x", cancel)); }), ExportProblem::cancelled);
+
+    // The open's failure is the stage's own: a missing folder, a part that
+    // could not be created.
+    auto homeless = files.openAhead(dir.filePath(QStringLiteral("gone/a.png")));
+    EXPECT_EQ(problemOf([&] { (void)await(files.stage(homeless, "x", cancel)); }), ExportProblem::notWritable);
+    NowherePartsPlatform nowhere;
+    ExportFiles refused(&nowhere);
+    auto failed = refused.openAhead(dir.filePath(QStringLiteral("c.png")));
+    QThread::msleep(20);
+    EXPECT_EQ(problemOf([&] { (void)await(refused.stage(failed, "x", cancel)); }), ExportProblem::notWritable);
+    EXPECT_EQ(problemOf([&] { (void)await(refused.stage(failed, "x", cancel)); }), ExportProblem::notWritable);
+    await(refused.discard({}, {failed}));
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{"slide.png"});
+}
+
 TEST(ExportFiles, ACommitStoppedMidwayLeavesTheRestToTheDiscard)
 {
     ensureApp();

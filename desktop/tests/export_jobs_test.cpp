@@ -619,8 +619,42 @@ TEST_F(ExportJobs, ImageJobCancelledOrRefusedLeavesEveryFileAsItWas)
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old bytes"));
 
+    // Cancelled at its first file, while the parts of the slides drawn ahead
+    // are made and not yet filled: none of them is left either.
+    ImageExportRequest longer{ImageExportOptions{}, deck(12), r.renderer, idsOf(12), dir.filePath("Long.png"), false,
+                              {}, {}};
+    auto early = std::make_shared<formats::CancelToken>();
+    EXPECT_EQ(failureOf(runImageJob(&context, longer, early,
+                                    [&](const core::ExportProgress& p) {
+                                        if (p.stage == core::ExportStage::preparing && p.done == 1)
+                                            early->cancel();
+                                    })),
+              core::ExportProblem::cancelled);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Deck 03.png"})
+        << "no new file and no part";
+
     request.slideIds.clear();
     EXPECT_EQ(failureOf(runImageJob(&context, request, nullptr)), core::ExportProblem::nothingToExport);
+}
+
+TEST_F(ExportJobs, ImageJobCancelledWhileItsLastFileIsWrittenLeavesNothing)
+{
+    // The cancel comes from the worker that writes the only file, just before
+    // that worker would move it onto its name.
+    auto cancel = std::make_shared<formats::CancelToken>();
+    auto files = std::make_shared<const core::ExportFiles>(nullptr,
+                                                           [cancel](const formats::SavePoint&) { cancel->cancel(); });
+    for (const int slides : {1, 3}) {
+        const QString path = dir.filePath(QStringLiteral("Cut%1.png").arg(slides));
+        ImageExportRequest request{ImageExportOptions{}, deck(slides), r.renderer, idsOf(slides), path, false, {},
+                                   files};
+        EXPECT_EQ(failureOf(runImageJob(&context, request, cancel)), core::ExportProblem::cancelled) << slides;
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << slides << ": " << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+        cancel = std::make_shared<formats::CancelToken>();
+        files = std::make_shared<const core::ExportFiles>(nullptr,
+                                                          [cancel](const formats::SavePoint&) { cancel->cancel(); });
+    }
 }
 
 } // namespace pellavo::desktop::export_jobs_test

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <future>
@@ -49,12 +50,19 @@ struct ImageRun {
     std::function<void()> afterStagings;
     // The staged parts by slide, for the commit, which moves them in that order.
     std::vector<std::shared_ptr<core::ExportStaged>> stagedAt;
+    // Each file's part, created by a worker while its slide is drawn, until it
+    // is staged.
+    std::vector<std::shared_ptr<core::ExportPartStream>> ahead;
     bool ended = false;
     // Once the files are being moved onto their names a cancel no longer ends the
     // run: some may be in place already, and the commit's answer tells. Set and
     // read on the context's thread only, so that a cancel is decided in one place
     // (stoppedByCancel) against it.
     bool committing = false;
+    // The last file's worker moves the set onto its names itself when no cancel
+    // came first: whichever of it and stoppedByCancel takes this first decides
+    // (0: open, 1: the worker's commit, 2: cancelled).
+    std::shared_ptr<std::atomic<int>> decision;
     std::unique_ptr<CancelWatch> watch;
     int64_t bytes = 0;
     // The run holds itself from its start to its answer: the pool's threads hold
@@ -113,7 +121,8 @@ void finish(const ImageRunRef& run, std::exception_ptr failure)
         return;
     }
     const auto discard = [run, settle] {
-        run->files->discard(run->staged).whenDone(run->context.data(), [settle](const model::Future<void>&) { settle(); });
+        run->files->discard(run->staged, std::exchange(run->ahead, {}))
+            .whenDone(run->context.data(), [settle](const model::Future<void>&) { settle(); });
     };
     if (run->staging > 0)
         run->afterStagings = discard;
@@ -134,6 +143,8 @@ bool stoppedByCancel(const ImageRunRef& run)
 {
     if (run->ended || run->committing || !run->cancelled())
         return false;
+    if (int open = 0; run->decision && !run->decision->compare_exchange_strong(open, 2))
+        return false; // the moves have begun
     fail(run, core::ExportProblem::cancelled);
     return true;
 }
@@ -165,6 +176,8 @@ void ask(const ImageRunRef& run)
     const std::weak_ptr<ImageRun> weak = run;
     const model::QueuedTarget target(run->context.data());
     while (run->asked < run->request.slideIds.size() && run->drawn.size() < run->window()) {
+        if (run->files)
+            run->ahead[run->asked] = run->files->openAhead(run->targets[qsizetype(run->asked)]);
         const QString& id = run->request.slideIds[run->asked++];
         run->drawn.push_back(run->pool->draw(
             run->deck, id, run->drawing,
@@ -197,6 +210,59 @@ void handed(const ImageRunRef& run, qsizetype size)
         return;
     }
     pump(run);
+}
+
+// The last file when every other one is staged: its worker goes on from its
+// sync to the moves of the whole set, unless a cancel came first.
+void stageLast(const ImageRunRef& run, size_t index, const QByteArray& file)
+{
+    ++run->staging;
+    run->decision = std::make_shared<std::atomic<int>>(0);
+    auto claim = [decision = run->decision, cancel = run->cancel, user = run->user] {
+        if (cancel->isCancelled() || (user && user->isCancelled()))
+            return false;
+        int open = 0;
+        return decision->compare_exchange_strong(open, 1);
+    };
+    const core::ExportStagedList earlier(run->stagedAt.begin(), run->stagedAt.begin() + qsizetype(index));
+    run->files->stageAndCommit(run->ahead[index], file, earlier, std::move(claim), *run->cancel)
+        .whenDone(run->context.data(), [run, index, size = file.size()](
+                                           const model::Future<core::ExportLastStage>& done) {
+            --run->staging;
+            if (run->ended) {
+                if (!done.error() && !done.value()->committing)
+                    run->staged.push_back(done.value()->staged);
+                if (run->staging == 0 && run->afterStagings)
+                    std::exchange(run->afterStagings, nullptr)();
+                return;
+            }
+            if (const auto error = done.error()) {
+                finish(run, std::make_exception_ptr(core::ExportFiles::exportProblemOf(error)));
+                return;
+            }
+            const core::ExportLastStage out = *done.value();
+            run->ahead[index].reset();
+            run->stagedAt[index] = out.staged;
+            run->staged.push_back(out.staged);
+            if (!out.committing) {
+                // Refused for a cancel.
+                if (!stoppedByCancel(run))
+                    fail(run, core::ExportProblem::cancelled);
+                return;
+            }
+            run->committing = true;
+            ++run->handed;
+            run->bytes += size;
+            run->report(core::ExportStage::preparing, int(run->handed), run->count());
+            run->report(core::ExportStage::saving, 0, 1);
+            if (out.failure) {
+                finish(run, std::make_exception_ptr(*out.failure));
+                return;
+            }
+            run->staged.clear();
+            run->report(core::ExportStage::saving, 1, 1);
+            finish(run, nullptr);
+        });
 }
 
 // Files staged at once: each part is synced to disk on a worker of its own,
@@ -235,8 +301,12 @@ void pump(const ImageRunRef& run)
             handed(run, file.size());
             return;
         }
+        if (int(run->handed) == run->count() - 1 && run->staging == 0) {
+            stageLast(run, index, file);
+            return;
+        }
         ++run->staging;
-        run->files->stage(target, file, *run->cancel)
+        run->files->stage(run->ahead[index], file, *run->cancel)
             .whenDone(run->context.data(), [run, index, size = file.size()](
                                                const model::Future<std::shared_ptr<core::ExportStaged>>& done) {
                 --run->staging;
@@ -253,6 +323,7 @@ void pump(const ImageRunRef& run)
                     finish(run, std::make_exception_ptr(core::ExportFiles::exportProblemOf(error)));
                     return;
                 }
+                run->ahead[index].reset();
                 run->staged.push_back(*done.value());
                 run->stagedAt[index] = *done.value();
                 handed(run, size);
@@ -293,6 +364,7 @@ model::Future<ExportSummary> runImageJob(QObject* context, ImageExportRequest re
         run->targets = imageTargets(run->request.path, run->count(), format);
         run->files = run->request.files ? run->request.files : std::make_shared<const core::ExportFiles>();
         run->stagedAt.resize(size_t(run->count()));
+        run->ahead.resize(size_t(run->count()));
     }
     run->decoded = run->request.pictures;
     run->pool = run->request.pool ? run->request.pool : makeExportPool();
