@@ -1122,14 +1122,15 @@ TEST_F(SafeWrite, SavesInARowFlushOnTheSameHelpers)
     SafeWriteOptions options;
     options.journal = &journal;
     options.platform = &platform;
-    constexpr int kSaves = 8;
+    constexpr int kSaves = 16;
     for (int i = 0; i < kSaves; ++i)
         (void)SafePackageWriter::write(dest, SaveHeadStart(dest, options), deck("new"), options);
     EXPECT_EQ(readFile(dest), newBytes);
     // A save has up to four jobs on its helpers at once (the first record,
-    // the digest, the flush, the digest's record), and which of the awake
-    // helpers takes the flush depends on which went idle first.
-    EXPECT_LE(flushedOn.size(), 4u) << "a new thread for every save";
+    // the digest, the flush, the digest's record), and on a busy machine the
+    // close of the save before's journal may still hold a fifth; which of the
+    // awake helpers takes the flush depends on which went idle first.
+    EXPECT_LE(flushedOn.size(), 6u) << "a new thread for every save";
     EXPECT_EQ(flushedOn.count(pid_t(::gettid())), 0u) << "flushed on the saving thread";
 }
 
