@@ -484,8 +484,9 @@ TEST_F(Spares, ASpareStandsInForATemporaryFileOnlyWhereOneMadeThereWouldBeTheSam
         ASSERT_EQ(sparesOnceMade(2).size(), 2);
         const QString folder = tmp.filePath(QString::fromLatin1(row.what).replace(u' ', u'-'));
         ASSERT_TRUE(QDir().mkpath(folder));
-        if (row.setGroup)
+        if (row.setGroup) {
             ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02755), 0);
+        }
         const QString path = folder + QStringLiteral("/.~deck.pptx.0a1b2c3d.pellavo-part");
         if (row.occupied)
             put(path, "someone's");
@@ -501,8 +502,9 @@ TEST_F(Spares, ASpareStandsInForATemporaryFileOnlyWhereOneMadeThereWouldBeTheSam
             ::close(fd);
         }
         EXPECT_EQ(QFileInfo::exists(path), row.takes || row.occupied);
-        if (row.occupied)
+        if (row.occupied) {
             EXPECT_EQ(bytesOf(path), "someone's");
+        }
         journal.finish();
     }
 }
