@@ -212,6 +212,28 @@ void handed(const ImageRunRef& run, qsizetype size)
     pump(run);
 }
 
+// Counts a staging back and answers whether the job goes on with it. A job
+// that ended while the part was staged keeps the part (`staged`, when there is
+// one) with the others and, once the last staging is back, does what waited
+// for them; a staging that failed ends the job.
+bool backFromStaging(const ImageRunRef& run, const std::exception_ptr& error,
+                     std::shared_ptr<core::ExportStaged> staged)
+{
+    --run->staging;
+    if (run->ended) {
+        if (staged)
+            run->staged.push_back(std::move(staged));
+        if (run->staging == 0 && run->afterStagings)
+            std::exchange(run->afterStagings, nullptr)();
+        return false;
+    }
+    if (error) {
+        finish(run, std::make_exception_ptr(core::ExportFiles::exportProblemOf(error)));
+        return false;
+    }
+    return true;
+}
+
 // The last file when every other one is staged: its worker goes on from its
 // sync to the moves of the whole set, unless a cancel came first.
 void stageLast(const ImageRunRef& run, size_t index, const QByteArray& file)
@@ -228,18 +250,9 @@ void stageLast(const ImageRunRef& run, size_t index, const QByteArray& file)
     run->files->stageAndCommit(run->ahead[index], file, earlier, std::move(claim), *run->cancel)
         .whenDone(run->context.data(), [run, index, size = file.size()](
                                            const model::Future<core::ExportLastStage>& done) {
-            --run->staging;
-            if (run->ended) {
-                if (!done.error() && !done.value()->committing)
-                    run->staged.push_back(done.value()->staged);
-                if (run->staging == 0 && run->afterStagings)
-                    std::exchange(run->afterStagings, nullptr)();
+            if (!backFromStaging(run, done.error(),
+                                 !done.error() && !done.value()->committing ? done.value()->staged : nullptr))
                 return;
-            }
-            if (const auto error = done.error()) {
-                finish(run, std::make_exception_ptr(core::ExportFiles::exportProblemOf(error)));
-                return;
-            }
             const core::ExportLastStage out = *done.value();
             run->ahead[index].reset();
             run->stagedAt[index] = out.staged;
@@ -309,20 +322,8 @@ void pump(const ImageRunRef& run)
         run->files->stage(run->ahead[index], file, *run->cancel)
             .whenDone(run->context.data(), [run, index, size = file.size()](
                                                const model::Future<std::shared_ptr<core::ExportStaged>>& done) {
-                --run->staging;
-                if (run->ended) {
-                    // Ended while it was staged: the part goes with the others,
-                    // once the last staging is back.
-                    if (!done.error())
-                        run->staged.push_back(*done.value());
-                    if (run->staging == 0 && run->afterStagings)
-                        std::exchange(run->afterStagings, nullptr)();
+                if (!backFromStaging(run, done.error(), done.error() ? nullptr : *done.value()))
                     return;
-                }
-                if (const auto error = done.error()) {
-                    finish(run, std::make_exception_ptr(core::ExportFiles::exportProblemOf(error)));
-                    return;
-                }
                 run->ahead[index].reset();
                 run->staged.push_back(*done.value());
                 run->stagedAt[index] = *done.value();
