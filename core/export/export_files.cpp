@@ -149,14 +149,7 @@ std::pair<int, std::optional<ExportException>> ExportFiles::commitNow(const form
 model::Future<std::shared_ptr<ExportStaged>> ExportFiles::stage(const QString& destination, const QByteArray& bytes,
                                                                 const formats::CancelToken& cancel) const
 {
-    using Answer = std::shared_ptr<ExportStaged>;
-    if (cancel.isCancelled())
-        return model::Future<Answer>::failed(std::make_exception_ptr(ExportException::cancelled));
-    // The worker copies what it uses; the platform is a process-wide value.
-    return m_workers.run([platform = m_platform, fault = m_fault, destination, bytes] {
-                           return std::make_shared<ExportStaged>(stageWith(*platform, fault, destination, bytes));
-                       })
-        .then(m_context.get(), [](Answer staged) { return staged; });
+    return stage(partStream(destination), bytes, cancel);
 }
 
 std::shared_ptr<ExportPartStream> ExportFiles::openAhead(const QString& destination) const
