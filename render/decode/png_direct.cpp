@@ -83,11 +83,21 @@ int channelsOf(uint8_t colour)
     }
 }
 
-std::optional<Header> readHeader(const uint8_t* data, qsizetype size)
+// The header's fields (width, height, depth at 8, colour type at 9,
+// compression, filtering, interlace at 10-12) when the bytes begin with the
+// signature and a header chunk of its length; null otherwise.
+const uint8_t* headerFields(const uint8_t* data, qsizetype size)
 {
     if (size < 33 || std::memcmp(data, kSignature, 8) != 0 || be32(data + 8) != 13 || !isType(data + 12, "IHDR"))
+        return nullptr;
+    return data + 16;
+}
+
+std::optional<Header> readHeader(const uint8_t* data, qsizetype size)
+{
+    const uint8_t* h = headerFields(data, size);
+    if (!h)
         return std::nullopt;
-    const uint8_t* h = data + 16;
     Header header{be32(h), be32(h + 4), h[9], channelsOf(h[9])};
     // Depth 8, compression 0, filtering 0, no interlace.
     if (h[8] != 8 || h[10] != 0 || h[11] != 0 || h[12] != 0 || header.channels == 0)
@@ -708,9 +718,9 @@ std::optional<QSize> PngDirect::readerSize(const QByteArray& bytes)
 {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     const qsizetype size = bytes.size();
-    if (size < 33 || std::memcmp(data, kSignature, 8) != 0 || be32(data + 8) != 13 || !isType(data + 12, "IHDR"))
+    const uint8_t* h = headerFields(data, size);
+    if (!h)
         return std::nullopt;
-    const uint8_t* h = data + 16;
     const uint32_t width = be32(h), height = be32(h + 4);
     const uint8_t depth = h[8], colour = h[9];
     if (libdeflate_crc32(0, data + 12, 17) != be32(data + 29))
@@ -727,7 +737,7 @@ std::optional<QSize> PngDirect::readerSize(const QByteArray& bytes)
     // size; any of them damaged, cut short or one it may stop at leaves the answer
     // to the reader. Of the image data only the length is read, which must be one
     // libpng takes (no more than the rows it holds, or a bound below any it sets).
-    const int channels = colour == rgb ? 3 : colour == greyAlpha ? 2 : colour == rgba ? 4 : 1;
+    const int channels = channelsOf(colour);
     const uint64_t rowBytes = (uint64_t(width) * uint64_t(channels) * depth + 7) / 8;
     const uint64_t dataLimit = std::max<uint64_t>(uint64_t(kMaxTextChunk), uint64_t(height) * (rowBytes + 1));
     bool seenPlte = false;
